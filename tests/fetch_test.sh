@@ -114,7 +114,7 @@ check "no length: stopped at the store's floor of free space, removed" eval 'sai
 while IFS='|' read -r what path expect; do
     fetch "$url$path"
     check "$what: $expect, kept" eval 'said 1 "$expect" && has "$err" "run the same fetch again to go on" &&
-        [ -n "$(leftovers)" ] && [ ! -e $s/a.img.cut ]'
+        [ -n "$(partial)" ] && [ ! -e $s/a.img ]'
     rm -f $s/.fetch-*
 done <<TABLE
 a body cut half-way|/files/a.img?cut|fetch incomplete: the server sent
@@ -134,10 +134,10 @@ kill_midway() {
     : >$d/.log
 }
 kill_midway k.img
-kept=$(stat -c %s "$s/$(partial)")
+kept=$(sed -n 4p $s/.fetch-*.record)  # the bytes the record vouches for
 fetch $url/files/a.img k.img
 check "killed, then fetched again: it went on from the bytes kept" eval 'said 0 "fetched k.img" && same k.img &&
-    [ "${kept:-0}" -gt 0 ] && grep -q "range=bytes=[1-9][0-9]*- if-range=\"" $d/.log && ! leftovers'
+    [ "${kept:-0}" -gt 0 ] && grep -q "range=bytes=$kept- if-range=\"" $d/.log && grep -qx "status 206 from $kept" $d/.log && ! leftovers'
 echo 300 >$d/.throttle
 "$cli" --store $s fetch $url/files/a.img s.img 2>/tmp/int.err &
 wait_until eval 'ls $s/.fetch-*.record >/dev/null 2>&1'
@@ -152,7 +152,8 @@ kill_midway g.img
 touch $d/.norange
 fetch $url/files/a.img g.img
 rm $d/.norange
-check "a server that ignores the range: started afresh, whole" eval 'said 0 "fetched g.img" && same g.img && ! leftovers'
+check "a server that ignores the range: started afresh, whole" eval 'said 0 "fetched g.img" && same g.img &&
+    grep -q "range=bytes=[1-9]" $d/.log && grep -qx "status 200 from 0" $d/.log && ! leftovers'
 
 fetch "http://me:secret@127.0.0.1:$port/files/a.img" c.img
 check "credentials: sent to the server, never printed nor logged" eval 'said 0 "fetched c.img from $url/files/a.img" &&
