@@ -158,6 +158,12 @@ rm $d/.norange
 check "a server that ignores the range: started afresh, whole" eval 'said 0 "fetched g.img" && same g.img &&
     grep -q "range=bytes=[1-9]" $d/.log && grep -qx "status 200 from 0" $d/.log && ! leftovers'
 
+echo 1500 >$d/.throttle
+out=$(script -qec "'$cli' --store $s fetch $url/files/a.img t2.img" /dev/null)
+rm $d/.throttle
+check "on a terminal: the share, speed and time left on a line redrawn; elsewhere nothing" eval 'printf "%s" "$out" |
+    grep -qE "nimbrel: please wait !!! [0-9]+ % at [0-9.]+ MB/s \([0-9]+:[0-9]{2} left\)" &&
+    has "$out" "$(printf "\r\033[Kfetched t2.img from")" && ! has "$err" "please wait"'
 fetch "http://me:secret@127.0.0.1:$port/files/a.img" c.img
 check "credentials: sent to the server, never printed nor logged" eval 'said 0 "fetched c.img from $url/files/a.img" &&
     grep -q "auth=Basic bWU6c2VjcmV0" $d/.log && ! has "$out$err" secret && ! grep -q secret $s/nimbrel.log'
