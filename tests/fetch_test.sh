@@ -214,6 +214,20 @@ check "on a terminal: the share, speed and time left on a line redrawn; elsewher
 fetch "http://me:secret@127.0.0.1:$port/files/a.img" c.img
 check "credentials: sent to the server, never printed nor logged" eval 'said 0 "fetched c.img from $url/files/a.img" &&
     grep -q "auth=Basic bWU6c2VjcmV0" $d/.log && ! has "$out$err" secret && ! grep -q secret $s/nimbrel.log'
+# A password on the command line: hidden from ps once read. Under qemu-user
+# /proc shows the emulator's own copy of the arguments, which the program
+# cannot reach.
+if [ "${NIMBREL_EMULATED:-0}" != 1 ]; then
+    echo 300 >$d/.throttle
+    "$cli" --store $s fetch "http://me:secret@127.0.0.1:$port/files/a.img" p.img 2>/dev/null &
+    fetching=$!
+    wait_until asked
+    shown=$(tr '\0' ' ' </proc/$fetching/cmdline)
+    kill $fetching && wait $fetching
+    rm $d/.throttle $s/.fetch-*
+    check "a password in the URL: hidden from ps while it runs" eval 'has "$shown" "http://me:******@127.0.0.1:$port/" &&
+        ! has "$shown" secret'
+fi
 fetch $url/files/a.img?disposition=j.img --json
 check "--json: the outcome as the other commands give it" eval 'said 0 "\"ok\":true" && has "$out" "\"status\":0"'
 out=$("$cli" --store $s install "$url/files/a.img?disposition=i.img" --slot 4 --name Fetched 2>&1)
